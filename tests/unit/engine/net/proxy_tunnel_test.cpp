@@ -65,8 +65,13 @@ TEST(ProxyRequestBytes, FollowTheWireFormats) {
   EXPECT_EQ(socks5ConnectRequest("example", 443), std::string("\x05\x01\x00\x03\x07"
                                                               "example\x01\xBB",
                                                               14));
+  EXPECT_EQ(socks5ConnectRequest("2001:db8::1", 80),
+            std::string("\x05\x01\x00\x04\x20\x01\x0D\xB8\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                        "\x00\x01\x00\x50",
+                        22));
   EXPECT_EQ(connectRequest("h.example", 443, "", "", false),
             "CONNECT h.example:443 HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(connectRequest("::1", 443, "", "", false), "CONNECT [::1]:443 HTTP/1.1\r\n\r\n");
   EXPECT_EQ(
       connectRequest("h", 80, "Aladdin", "open sesame", true),
       "CONNECT h:80 HTTP/1.1\r\nProxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n");
@@ -190,6 +195,9 @@ TEST_F(ProxyTunnelTest, Socks4GrantedRejectedAndHostNames) {
   EXPECT_TRUE(channel.has(kLogError, "Request rejected by proxy"));
   EXPECT_EQ(open(kProxySocks4, "files.example", 80), kResultError);
   EXPECT_TRUE(channel.has(kLogError, "Socks4 surport IP only."));
+  // Four address bytes cannot hold an IPv6 address: refused before anything is sent.
+  EXPECT_EQ(open(kProxySocks4, "2001:db8::1", 80), kResultError);
+  EXPECT_TRUE(channel.has(kLogError, "SOCKS4 cannot reach the IPv6 address 2001:db8::1."));
 }
 
 TEST_F(ProxyTunnelTest, ConnectReplySpillUpTo1024IsKeptBeyondFails) {
